@@ -1,0 +1,89 @@
+#include "data/sql_dialect.h"
+#include "data/store_address.h"
+
+#include <gtest/gtest.h>
+
+using namespace zartav;
+
+TEST(StoreAddress, ReadsFilesAndServerUrlsAndNeverShowsAPassword) {
+    struct Case {
+        const char* text;
+        bool ok;
+        StoreEngine engine;
+        const char* host;
+        int port;
+        const char* user;
+        const char* password;
+        const char* database;
+        const char* sslmode;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"/srv/zartav/Data.db", true, StoreEngine::File, "", 0, "", "", "", "", "/srv/zartav/Data.db"},
+        {"postgresql://desk@10.0.0.5:5433/farms?sslmode=require", true, StoreEngine::Server, "10.0.0.5", 5433, "desk",
+         "", "farms", "require", "postgresql://desk@10.0.0.5:5433/farms?sslmode=require"},
+        {"POSTGRES://desk:s3cr%40t@server/farms", true, StoreEngine::Server, "server", 0, "desk", "s3cr@t", "farms", "",
+         "postgresql://desk@server/farms"},
+        {"postgresql://desk@server/farms?password=hidden&connect_timeout=3", true, StoreEngine::Server, "server", 0,
+         "desk", "hidden", "farms", "", "postgresql://desk@server/farms?connect_timeout=3"},
+        {"postgresql://[::1]:5432/farms", true, StoreEngine::Server, "::1", 5432, "", "", "farms", "",
+         "postgresql://[::1]:5432/farms"},
+        {"postgresql:///farms?host=%2Fvar%2Frun%2Fpostgresql", true, StoreEngine::Server, "", 0, "", "", "farms", "",
+         "postgresql:///farms?host=%2Fvar%2Frun%2Fpostgresql"},
+        {"postgresql://a,b/farms", false, StoreEngine::Server, "", 0, "", "", "", "", ""},
+        {"postgresql://server:99999/farms", false, StoreEngine::Server, "", 0, "", "", "", "", ""},
+        {"postgresql://server/farms?sslmode", false, StoreEngine::Server, "", 0, "", "", "", "", ""},
+        {"postgresql://server/%zz", false, StoreEngine::Server, "", 0, "", "", "", "", ""},
+        {"   ", false, StoreEngine::File, "", 0, "", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString why;
+        const std::optional<StoreAddress> a = StoreAddress::parse(QString::fromUtf8(c.text), &why);
+        ASSERT_EQ(a.has_value(), c.ok) << why.toStdString();
+        if (!c.ok) {
+            EXPECT_FALSE(why.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(a->engine(), c.engine);
+        EXPECT_EQ(a->host(), QString::fromUtf8(c.host));
+        EXPECT_EQ(a->port(), c.port);
+        EXPECT_EQ(a->user(), QString::fromUtf8(c.user));
+        EXPECT_EQ(a->password(), QString::fromUtf8(c.password));
+        EXPECT_EQ(a->database(), QString::fromUtf8(c.database));
+        EXPECT_EQ(a->option("sslmode"), QString::fromUtf8(c.sslmode));
+        EXPECT_EQ(a->display(), QString::fromUtf8(c.display));
+        // The display form reads back as the same store.
+        const std::optional<StoreAddress> again = StoreAddress::parse(a->display());
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->sameStore(*a));
+        EXPECT_TRUE(again->password().isEmpty());
+    }
+}
+
+TEST(SqlDialect, TheServerGetsTheStoredNamesAndTheFileTheStatementAsWritten) {
+    struct Case {
+        const char* given;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"Select Distinct [كد گله] As R From [VaskorTemp]", R"(Select Distinct "كد گله" As R From "VaskorTemp")"},
+        {"Select Distinct [نام گاوداري] as Res From VaskorTemp ", R"(Select Distinct "نام گاوداري" as Res From "VaskorTemp" )"},
+        {"select name_sp, [REGNO_SPF] from dossperm where id > 1",
+         R"(select "Name_Sp", "RegNo_SPF" from "DosSperm" where "ID" > 1)"},
+        // literals, quoted names and comments stay as they are; unknown names too
+        {"Select '[كد گله] VaskorTemp' , \"VaskorTemp\" From T -- [ID]\n/* id */ Where [نام غلط] = 'it''s'",
+         "Select '[كد گله] VaskorTemp' , \"VaskorTemp\" From T -- [ID]\n/* id */ Where \"نام غلط\" = 'it''s'"},
+        // two blanks are part of the name; one blank is another name
+        {"Select [نوع تلقيح  1], [نوع تلقيح 1] From VaskorTemp", R"(Select "نوع تلقيح  1", "نوع تلقيح 1" From "VaskorTemp")"},
+        {"Select 1e5, [a\"b] Limit 3", R"(Select 1e5, "a""b" Limit 3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const QString given = QString::fromUtf8(c.given);
+        EXPECT_EQ(SqlDialect::of(StoreEngine::Server).translate(given), QString::fromUtf8(c.server));
+        EXPECT_EQ(SqlDialect::of(StoreEngine::File).translate(given), given);
+    }
+    EXPECT_EQ(SqlDialect::of(StoreEngine::File).quote("كد گله"), QStringLiteral("[كد گله]"));
+    EXPECT_EQ(SqlDialect::of(StoreEngine::Server).quote("كد گله"), QStringLiteral("\"كد گله\""));
+}
