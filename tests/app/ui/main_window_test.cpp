@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "data/tdm.h"
 #include "message_recorder.h"
+#include "sql_test_database.h"
 #include "unprivileged.h"
 #include "util/app_paths.h"
 #include "util/ttools.h"
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -488,4 +491,179 @@ TEST_F(MainWindowTest, OfficeCommandsJoinTheToolsGroupTheMenuAndTheirShortcut) {
     form->PopupMenu1->actions().last()->trigger();
     QTest::keyClick(form->DBGrid1, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(ran, 12);
+}
+
+// The store taken away under the window (another program renamed the table): the list keeps
+// what it showed, the tab strip keeps the tab of the rows shown, and the user is told once.
+TEST_F(MainWindowTest, AStoreThatCannotBeReadKeepsTheListAndSaysSoOnce) {
+    create();
+    ASSERT_TRUE(form->FormShow());
+    for (const char* herd : {"12", "12", "7"}) addRecord(herd);
+    form->FillTabIt();
+    const QString path = programDir.filePath("Data.db");
+    auto renameTable = [&](const char* from, const char* to) {
+        QSqlDatabase side = QSqlDatabase::addDatabase("QSQLITE", "side");
+        side.setDatabaseName(path);
+        ASSERT_TRUE(side.open());
+        ASSERT_TRUE(QSqlQuery(side).exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
+        side.close();
+        side = QSqlDatabase();
+        QSqlDatabase::removeDatabase("side");
+    };
+    renameTable("VaskorTemp", "Gone");
+    messages.clear();
+    for (const char* herd : {"12", "7"}) {
+        form->TabControl1->setCurrentIndex(tabs().indexOf(herd));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listRows(), 3) << herd;
+        EXPECT_EQ(form->TabControl1->currentIndex(), 0) << herd;
+        EXPECT_EQ(form->DBGrid1->model()->index(2, 3).data().toString(), "7");
+    }
+    ASSERT_EQ(messages.boxes().size(), 1) << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(messages.boxes()[0].text.startsWith(QStringLiteral("اطلاعات از فايل اطلاعات زير خوانده نشد")))
+        << messages.boxes()[0].text.toStdString();
+    EXPECT_TRUE(messages.boxes()[0].text.contains(path));
+
+    renameTable("Gone", "VaskorTemp");
+    form->TabControl1->setCurrentIndex(tabs().indexOf("12"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listRows(), 2);
+    EXPECT_EQ(messages.boxes().size(), 1);
+}
+
+namespace {
+
+// The window over a store of either engine, with a second desk saving into it.
+class DeskTest : public test::StoreEngineTest {
+protected:
+    void SetUp() override {
+        StoreEngineTest::SetUp();
+        if (!store) return;
+        registerPictures();
+        ASSERT_TRUE(other.Maincon.open(store->address())) << other.Maincon.technicalError().toStdString();
+        ASSERT_TRUE(other.TVascor.open());
+        ASSERT_TRUE(store->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO \"VaskorTemp\" (\"ID\", \"شماره ثبت\", \"كد گله\") SELECT i, CAST(i AS TEXT), '1' FROM n")));
+        if (GetParam() == test::Engine::PostgreSQL) {
+            ASSERT_TRUE(store->exec("SELECT setval(pg_get_serial_sequence('\"VaskorTemp\"', 'ID'), 300)"));
+        }
+        other.TVascor.refresh();
+        form = std::make_unique<TForm1>(dm);
+        form->setStoreAddress(store->address());
+        form->resize(900, 500);
+        form->show();
+        ASSERT_TRUE(dm.TVascor.isOpen());
+    }
+
+    void addElsewhere(const QString& herd) {
+        ASSERT_TRUE(other.TVascor.insert());
+        other.TVascor.setValue(QStringLiteral("كد گله"), herd);
+        ASSERT_TRUE(other.TVascor.post());
+    }
+
+    bool hasTab(const QString& herd) const {
+        for (int i = 0; i < form->TabControl1->count(); ++i)
+            if (form->TabControl1->tabText(i) == herd) return true;
+        return false;
+    }
+
+    test::MessageRecorder messages;
+    TDM other;
+    TDM dm;
+    TTools tools;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace
+
+// Another desk's saves and deletes reach this desk's list and tabs by themselves (within about
+// a second), keeping the current record, its selection and the place the list was scrolled to;
+// a record being edited here is not disturbed.
+TEST_P(DeskTest, OthersWorkArrivesAndTheListKeepsItsPlace) {
+    QTableView* list = form->DBGrid1;
+    ASSERT_TRUE(dm.TVascor.setCurrentRow(150));
+    const qint64 current = dm.TVascor.id();
+    list->scrollTo(list->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum() / 2);
+    const int horizontal = list->horizontalScrollBar()->value();
+    const qint64 top = dm.TVascor.idAt(list->rowAt(0));
+
+    ASSERT_TRUE(other.TVascor.locateId(5));
+    ASSERT_TRUE(other.TVascor.remove());  // a row before the current one
+    addElsewhere("2");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasTab("2"); }, 2000));
+    EXPECT_EQ(dm.TVascor.rowCount(), 300);
+    EXPECT_EQ(dm.TVascor.id(), current);
+    EXPECT_EQ(list->currentIndex().row(), 149);
+    EXPECT_EQ(dm.TVascor.idAt(list->rowAt(0)), top);
+    EXPECT_EQ(list->horizontalScrollBar()->value(), horizontal);
+
+    ASSERT_TRUE(dm.TVascor.edit());
+    dm.TVascor.setValue(QStringLiteral("نام گاوداري"), QStringLiteral("typed"));
+    addElsewhere("3");
+    QTest::qWait(1200);
+    EXPECT_FALSE(hasTab("3"));
+    EXPECT_EQ(dm.TVascor.rowCount(), 300);
+    EXPECT_EQ(dm.TVascor.value(QStringLiteral("نام گاوداري")), QStringLiteral("typed"));
+    dm.TVascor.cancel();
+    EXPECT_TRUE(hasTab("3"));
+    EXPECT_EQ(dm.TVascor.rowCount(), 301);
+    EXPECT_EQ(dm.TVascor.id(), current);
+    EXPECT_TRUE(messages.boxes().isEmpty()) << messages.texts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DeskTest, testing::Values(test::Engine::SQLite, test::Engine::PostgreSQL),
+                         test::engineName);
+
+// A server the desk cannot use at start: one message naming it (never its password), and the
+// window opens as for a damaged file; a role that may only read shows its records read-only.
+TEST_F(MainWindowTest, AServerThatCannotServeIsReportedOnceAtStart) {
+    QString why;
+    const auto server = test::TestStore::create(test::Engine::PostgreSQL, why);
+    if (!server) {
+        if (!test::pgRequired()) GTEST_SKIP() << why.toStdString();
+        FAIL() << why.toStdString();
+    }
+    {
+        TDM owner;
+        ASSERT_TRUE(owner.Maincon.open(server->address()));
+        ASSERT_TRUE(owner.TVascor.open());
+        ASSERT_TRUE(owner.TVascor.insert());
+        owner.TVascor.setValue(kHerd, "12");
+        ASSERT_TRUE(owner.TVascor.post());
+    }
+    ASSERT_TRUE(test::serverAdminExec({"DO $$ BEGIN CREATE ROLE zartav_reader LOGIN; EXCEPTION WHEN duplicate_object "
+                                       "OR unique_violation THEN NULL; END $$"}).isEmpty());
+    ASSERT_TRUE(server->exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zartav_reader"));
+    const QString reader = test::serverAddress(server->databaseName(), "zartav_reader");
+    const struct {
+        const char* name;
+        QString address;
+        QString shown;
+        const char* message;
+        int rows;
+    } cases[] = {
+        {"unreachable", "postgresql://desk:TopSecret@127.0.0.1:1/farms?connect_timeout=2",
+         "postgresql://desk@127.0.0.1:1/farms?connect_timeout=2", "اتصال به سرور اطلاعات زير برقرار نشد", 0},
+        {"read-only role", reader, reader, "سرور اطلاعات زير فقط خواندني است", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        create();
+        form->setStoreAddress(c.address);
+        EXPECT_EQ(form->FormShow(), c.rows > 0);
+        ASSERT_EQ(messages.boxes().size(), 1);
+        const QString text = messages.boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shown));
+        EXPECT_FALSE(text.contains("TopSecret"));
+        EXPECT_EQ(listRows(), c.rows);
+        EXPECT_FALSE(QFile::exists(programDir.filePath("Data.db")));
+        form.reset();
+        dm.reset();
+        tools.reset();
+        splash.reset();
+    }
 }
