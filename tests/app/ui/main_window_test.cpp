@@ -635,8 +635,9 @@ TEST_F(MainWindowTest, AServerThatCannotServeIsReportedOnceAtStart) {
     }
     ASSERT_TRUE(test::serverAdminExec({"DO $$ BEGIN CREATE ROLE zartav_reader LOGIN; EXCEPTION WHEN duplicate_object "
                                        "OR unique_violation THEN NULL; END $$"}).isEmpty());
-    ASSERT_TRUE(server->exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO zartav_reader"));
-    const QString reader = test::serverAddress(server->databaseName(), "zartav_reader");
+    ASSERT_TRUE(server->exec(QStringLiteral("GRANT USAGE ON SCHEMA %1 TO zartav_reader").arg(server->schemaName())));
+    ASSERT_TRUE(server->exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO zartav_reader").arg(server->schemaName())));
+    const QString reader = server->addressFor("zartav_reader");
     const struct {
         const char* name;
         QString address;
@@ -646,7 +647,7 @@ TEST_F(MainWindowTest, AServerThatCannotServeIsReportedOnceAtStart) {
     } cases[] = {
         {"unreachable", "postgresql://desk:TopSecret@127.0.0.1:1/farms?connect_timeout=2",
          "postgresql://desk@127.0.0.1:1/farms?connect_timeout=2", "اتصال به سرور اطلاعات زير برقرار نشد", 0},
-        {"read-only role", reader, reader, "سرور اطلاعات زير فقط خواندني است", 1},
+        {"read-only role", reader, StoreAddress::parse(reader)->display(), "سرور اطلاعات زير فقط خواندني است", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
