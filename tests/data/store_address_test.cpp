@@ -61,6 +61,32 @@ TEST(StoreAddress, ReadsFilesAndServerUrlsAndNeverShowsAPassword) {
     }
 }
 
+// Every user of the computer reads a program's arguments in the process list.
+TEST(StoreAddress, APasswordOnTheCommandLineIsWarnedOfFarsiFirst) {
+    const struct {
+        QStringList arguments;
+        bool warned;
+    } cases[] = {
+        {{"--store", "postgresql://office:secret@server/zartav"}, true},
+        {{"--store=postgresql://office:secret@server/zartav"}, true},
+        {{"copy-store", "Data.db", "postgres://server/zartav?sslmode=require&password=secret"}, true},
+        {{"--db", "postgresql://office@server/zartav?sslmode=require"}, false},
+        {{"--db", "Data:secret@x.db"}, false},  // a file's name
+        {{"postgresql://office:@server/zartav"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        const QStringList warning = passwordInArgumentsWarning(c.arguments);
+        EXPECT_EQ(warning.isEmpty(), !c.warned) << c.arguments.join(' ').toStdString();
+        if (!c.warned) continue;
+        ASSERT_EQ(warning.size(), 2);
+        EXPECT_EQ(warning[0], QStringLiteral("هشدار: نشاني سرور در خط فرمان گذرواژه دارد و هر كاربر اين رايانه آن را در "
+                                             "فهرست برنامه هاي در حال اجرا مي بيند؛ گذرواژه را در فايل ~/.pgpass بگذاريد "
+                                             "و از نشاني برداريد."));
+        EXPECT_TRUE(warning[1].startsWith(QStringLiteral("warning: ")) && warning[1].contains(QStringLiteral("~/.pgpass")));
+    }
+}
+
 TEST(SqlDialect, TheServerGetsTheStoredNamesAndTheFileTheStatementAsWritten) {
     struct Case {
         const char* given;

@@ -1,6 +1,7 @@
 // Both programs answer --help and --version in the usual GNU form, without a display, and
 // zartav-cli reports a wrong command line on standard error with status 2.
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,4 +66,39 @@ TEST(CommandLine, WrongCliCommandLinesPrintUsageOnStandardErrorAndExitTwo) {
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("Usage: zartav-cli COMMAND")) << c.reason;
     }
+}
+
+// A password in a server address is in the process list for every local user to read: both
+// programs say so before they do anything else with it.
+TEST(CommandLine, APasswordInAServerAddressIsWarnedOfOnStandardError) {
+    const QString address = QStringLiteral("postgresql://office:secret@127.0.0.1:1/zartav?connect_timeout=2");
+    const QString farsi = QStringLiteral("هشدار: نشاني سرور در خط فرمان گذرواژه دارد");
+    QTemporaryDir dir;
+    const ProgramRun cli = run(ZARTAV_CLI, {"export", "--db", address, dir.filePath("out.csv")});
+    EXPECT_EQ(cli.status, 1);
+    EXPECT_TRUE(cli.err.contains(QStringLiteral("zartav-cli: ") + farsi)) << cli.err.toStdString();
+    EXPECT_TRUE(cli.err.contains(QStringLiteral("\nzartav-cli: warning: the server address on the command line holds a password")));
+    EXPECT_FALSE(run(ZARTAV_CLI, {"export", "--db", "postgresql://office@127.0.0.1:1/zartav?connect_timeout=2",
+                                  dir.filePath("out.csv")})
+                     .err.contains(farsi));
+
+    // The program itself, until its window shows.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath("data"));
+    program.setProcessEnvironment(env);
+    program.start(QString::fromUtf8(ZARTAV_PROGRAM), {"--store", address});
+    QString err;
+    for (int i = 0; i < 100 && !err.contains(QStringLiteral("warning:")); ++i) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    program.kill();
+    program.waitForFinished();
+    const qsizetype warned = err.indexOf(QStringLiteral("zartav: ") + farsi);
+    EXPECT_GE(warned, 0) << err.toStdString();
+    EXPECT_GT(err.indexOf(QStringLiteral("zartav: warning: the server address")), warned);
 }
