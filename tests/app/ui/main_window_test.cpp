@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/shortcuts_window.h"
 #include "app/splash_form.h"
 #include "fixtures.h"
 #include "data/tdm.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,7 +118,10 @@ TEST_F(MainWindowTest, FirstStartCreatesTheDatabaseAndShowsAnEmptyList) {
     splash->Timer1Timer();
     EXPECT_FALSE(splash->isVisible());
     EXPECT_EQ(tools->FarsiToday().size(), 10);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("زرتاو"));
+    // The title and the line under the list name the file.
+    const QString path = programDir.filePath("Data.db");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("زرتاو - ") + isolatedPath(path));
+    EXPECT_EQ(form->StoreLine->text(), QStringLiteral("فايل اطلاعات ") + isolatedPath(path));
     EXPECT_EQ(form->layoutDirection(), Qt::RightToLeft);
 }
 
@@ -375,22 +380,18 @@ TEST_F(MainWindowTest, AllShowsEverythingAfterTheChosenHerdVanished) {
     clickTab("12");
     ASSERT_EQ(listRows(), 1);
     messages.answerNext(0);
-    form->dxWinXPBar1Items2Click();  // the herd's last record
-    EXPECT_EQ(listRows(), 0);
-    form->NewCommand = [] {};  // New, then Cancel
-    form->dxWinXPBar1Items0Click();
+    form->dxWinXPBar1Items2Click();  // the herd's last record: its tab goes at once
     EXPECT_EQ(tabs(), (QStringList{"همه", "13", "14"}));
     EXPECT_EQ(form->TabControl1->currentIndex(), 0);
     EXPECT_EQ(listRows(), 2);
 
     struct Step {
-        const char* click;  // nullptr: the list shows everything without a tab choice, as after Print
+        const char* click;
         int rows;
     };
-    for (const Step& s : {Step{"13", 1}, Step{nullptr, 2}, Step{"13", 1}, Step{"همه", 2}, Step{"همه", 2}}) {
-        SCOPED_TRACE(s.click ? s.click : "filter off");
-        if (s.click) clickTab(QString::fromUtf8(s.click));
-        else dm->TVascor.setFiltered(false);
+    for (const Step& s : {Step{"13", 1}, Step{"14", 1}, Step{"همه", 2}, Step{"همه", 2}}) {
+        SCOPED_TRACE(s.click);
+        clickTab(QString::fromUtf8(s.click));
         EXPECT_EQ(listRows(), s.rows);
     }
     form->hide();
@@ -546,15 +547,103 @@ TEST_F(MainWindowTest, CommandBarAndContextMenu) {
     form->PopupMenu1->actions()[0]->trigger();
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(tabs().contains("55"));
-    // Edit does not rebuild the tabs.
+    // Edit rebuilds them too: a changed herd code gets its tab.
     form->EditCommand = [&] { addRecord("66"); };
     form->dxWinXPBar1Items[1]->click();
-    EXPECT_FALSE(tabs().contains("66"));
+    EXPECT_TRUE(tabs().contains("66"));
 
     bool exited = false;
     form->ExitCommand = [&] { exited = true; };
     form->dxWinXPBar1Items[7]->click();
     EXPECT_TRUE(exited);
+}
+
+// A clerk works without the mouse: the record commands answer their keys (the list's own keys
+// only in the list, never in the find box), Tab leaves the list for the side panel, each key is
+// shown beside its caption, and F1 lists every key.
+TEST_F(MainWindowTest, RecordCommandsAnswerTheirKeysAndF1ListsThemAll) {
+    create();
+    form->resize(900, 700);
+    form->show();
+    ASSERT_TRUE(dm->TVascor.isOpen());
+    addRecord("7");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int news = 0, edits = 0, prints = 0;
+    form->NewCommand = [&] { ++news; };
+    form->EditCommand = [&] { ++edits; };
+    form->PrintCommand = [&] { ++prints; };
+    const QString deleteQuestion = QStringLiteral("آيا براي حذف اطمينان داريد؟");
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool inList;  // else in the find box
+        int news, edits, prints, deleteQuestions;
+    } keys[] = {
+        {"Insert in the list", Qt::Key_Insert, Qt::NoModifier, true, 1, 0, 0, 0},
+        {"Ctrl+N in the find box", Qt::Key_N, Qt::ControlModifier, false, 1, 0, 0, 0},
+        {"F2 in the find box", Qt::Key_F2, Qt::NoModifier, false, 0, 1, 0, 0},
+        {"Enter in the list", Qt::Key_Return, Qt::NoModifier, true, 0, 1, 0, 0},
+        {"keypad Enter in the list", Qt::Key_Enter, Qt::KeypadModifier, true, 0, 1, 0, 0},
+        {"Enter in the find box", Qt::Key_Return, Qt::NoModifier, false, 0, 0, 0, 0},
+        {"Delete in the list", Qt::Key_Delete, Qt::NoModifier, true, 0, 0, 0, 1},
+        {"Delete in the find box", Qt::Key_Delete, Qt::NoModifier, false, 0, 0, 0, 0},
+        {"Ctrl+P in the list", Qt::Key_P, Qt::ControlModifier, true, 0, 0, 1, 0},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        news = edits = prints = 0;
+        messages.clear();
+        messages.answerNext(1);  // "خير": the record stays
+        QWidget* target = k.inList ? static_cast<QWidget*>(form->DBGrid1) : form->FindBox;
+        target->setFocus();
+        QTest::keyClick(target, k.key, k.modifiers);
+        EXPECT_EQ(news, k.news);
+        EXPECT_EQ(edits, k.edits);
+        EXPECT_EQ(prints, k.prints);
+        EXPECT_EQ(messages.texts().count(deleteQuestion), k.deleteQuestions);
+        EXPECT_EQ(dm->TVascor.rowCount(), 1);
+    }
+
+    // Tab leaves the list for the command bar, where Space runs the command.
+    form->DBGrid1->setFocus();
+    news = 0;
+    QTest::keyClick(form->DBGrid1, Qt::Key_Tab);
+    ASSERT_TRUE(form->SidePanel->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), form->dxWinXPBar1Items[0]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(news, 1);
+
+    const auto keyBeside = [&](int item) {
+        const QLabel* key = form->dxWinXPBar1Items[item]->findChild<QLabel*>(QStringLiteral("KeyBesideCaption"));
+        return key ? key->text() : QString();
+    };
+    EXPECT_EQ(keyBeside(0), QStringLiteral("Ins"));
+    EXPECT_EQ(keyBeside(1), QStringLiteral("F2"));
+    EXPECT_EQ(keyBeside(2), QStringLiteral("Del"));
+    EXPECT_EQ(keyBeside(4), QStringLiteral("Ctrl+P"));
+    EXPECT_EQ(form->dxWinXPBar1Items[0]->text(), QStringLiteral("جديد"));  // the caption itself stays
+
+    QTest::keyClick(form->DBGrid1, Qt::Key_F1);
+    auto* window = form->findChild<ShortcutsWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    const auto iso = [](const char* key) { return QChar(0x2068) + QString::fromLatin1(key) + QChar(0x2069); };
+    const QString either = QStringLiteral(" يا ");
+    const QList<ShortcutLine> expected = {
+        {QStringLiteral("جديد"), iso("Ins") + either + iso("Ctrl+N")},
+        {QStringLiteral("اصلاح"), iso("F2") + either + iso("Return") + either + iso("Enter")},
+        {QStringLiteral("حذف"), iso("Del")},
+        {QStringLiteral("چاپ"), iso("Ctrl+P")},
+        {QStringLiteral("جستجو"), iso("Ctrl+F")},
+        {QStringLiteral("پاك كردن جستجو"), iso("Esc")},
+        {QStringLiteral("فهرست كليدها"), iso("F1")},
+    };
+    const QList<ShortcutLine> listed = window->lines();
+    for (const ShortcutLine& line : expected)
+        EXPECT_TRUE(listed.contains(line)) << line.command.toStdString() << ": " << line.keys.toStdString();
+    form->hide();
 }
 
 TEST_F(MainWindowTest, OfficeCommandsJoinTheToolsGroupTheMenuAndTheirShortcut) {
@@ -726,10 +815,12 @@ TEST_F(MainWindowTest, AServerThatCannotServeIsReportedOnceAtStart) {
         QString shown;
         const char* message;
         int rows;
+        const char* lineEnd;
     } cases[] = {
         {"unreachable", "postgresql://desk:TopSecret@127.0.0.1:1/farms?connect_timeout=2",
-         "postgresql://desk@127.0.0.1:1/farms?connect_timeout=2", "اتصال به سرور اطلاعات زير برقرار نشد", 0},
-        {"read-only role", reader, StoreAddress::parse(reader)->display(), "سرور اطلاعات زير فقط خواندني است", 1},
+         "postgresql://desk@127.0.0.1:1/farms?connect_timeout=2", "اتصال به سرور اطلاعات زير برقرار نشد", 0, " (باز نشد)"},
+        {"read-only role", reader, StoreAddress::parse(reader)->display(), "سرور اطلاعات زير فقط خواندني است", 1,
+         " (فقط خواندني)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -742,6 +833,20 @@ TEST_F(MainWindowTest, AServerThatCannotServeIsReportedOnceAtStart) {
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.message))) << text.toStdString();
         EXPECT_TRUE(text.contains(c.shown));
         EXPECT_FALSE(text.contains("TopSecret"));
+        EXPECT_FALSE(text.contains("QPSQL:")) << text.toStdString();  // the driver's wrapper is not the reason
+        if (c.rows == 0) {
+            EXPECT_TRUE(text.contains(QStringLiteral("در اين نشاني و درگاه سروري پاسخ نمي دهد."))) << text.toStdString();
+        }
+        // The title and the line under the list name the server and its database, never the password.
+        const StoreAddress store = *StoreAddress::parse(c.address);
+        const QString host = store.host().isEmpty() ? QStringLiteral("localhost") : store.host();
+        const QString line = form->StoreLine->text();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("سرور اطلاعات "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QString::fromUtf8(c.lineEnd))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("، پايگاه ") + isolatedPath(store.database()))) << line.toStdString();
+        EXPECT_TRUE(line.contains(host));
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("زرتاو - ") + isolatedPath(store.database() + " @ " + host));
+        EXPECT_FALSE(line.contains("TopSecret") || form->windowTitle().contains("TopSecret"));
         EXPECT_EQ(listRows(), c.rows);
         EXPECT_FALSE(QFile::exists(programDir.filePath("Data.db")));
         form.reset();
