@@ -27,6 +27,8 @@ TEST(StoreAddress, ReadsFilesAndServerUrlsAndNeverShowsAPassword) {
          "postgresql://desk@server/farms"},
         {"postgresql://desk@server/farms?password=hidden&connect_timeout=3", true, StoreEngine::Server, "server", 0,
          "desk", "hidden", "farms", "", "postgresql://desk@server/farms?connect_timeout=3"},
+        {"postgresql://desk@server/farms?sslmode=verify-full&sslpassword=key%20phrase", true, StoreEngine::Server, "server", 0,
+         "desk", "", "farms", "verify-full", "postgresql://desk@server/farms?sslmode=verify-full"},
         {"postgresql://[::1]:5432/farms", true, StoreEngine::Server, "::1", 5432, "", "", "farms", "",
          "postgresql://[::1]:5432/farms"},
         {"postgresql:///farms?host=%2Fvar%2Frun%2Fpostgresql", true, StoreEngine::Server, "", 0, "", "", "farms", "",
@@ -71,6 +73,7 @@ TEST(StoreAddress, APasswordOnTheCommandLineIsWarnedOfFarsiFirst) {
         {{"--store", "postgresql://office:secret@server/zartav"}, true},
         {{"--store=postgresql://office:secret@server/zartav"}, true},
         {{"copy-store", "Data.db", "postgres://server/zartav?sslmode=require&password=secret"}, true},
+        {{"--db", "postgresql://office@server/zartav?sslkey=desk.key&sslpassword=phrase"}, true},
         {{"--db", "postgresql://office@server/zartav?sslmode=require"}, false},
         {{"--db", "Data:secret@x.db"}, false},  // a file's name
         {{"postgresql://office:@server/zartav"}, false},
